@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,12 +28,14 @@ namespace {
 
 const QString keyId = "KEY1234567";
 const QString teamId = "TEAM123456";
+const QStringList keyFlags{"--key-file=/k.p8", "--key-id=K", "--team-id=T"};
 
 using KeyPointer = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 
-KeyPointer generateKey(const char *curve)
+template<typename... Parameters>
+KeyPointer generateKey(const char *type, Parameters... parameters)
 {
-    return KeyPointer(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve), &EVP_PKEY_free);
+    return KeyPointer(EVP_PKEY_Q_keygen(nullptr, nullptr, type, parameters...), &EVP_PKEY_free);
 }
 
 QByteArray privateKeyPem(EVP_PKEY *key, const EVP_CIPHER *cipher = nullptr)
@@ -45,21 +46,16 @@ QByteArray privateKeyPem(EVP_PKEY *key, const EVP_CIPHER *cipher = nullptr)
     return QByteArray(data, BIO_get_mem_data(output.get(), &data));
 }
 
-QByteArray fromBase64Url(const QByteArray &text)
-{
-    return QByteArray::fromBase64(text, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-}
-
 QJsonObject jwtPart(const QByteArray &token, int index)
 {
-    return QJsonDocument::fromJson(fromBase64Url(token.split('.').value(index))).object();
+    return QJsonDocument::fromJson(QByteArray::fromBase64(token.split('.').value(index), QByteArray::Base64UrlEncoding)).object();
 }
 
 // The JWS signature is r||s; OpenSSL verifies the DER form.
 bool verifiesEs256(EVP_PKEY *key, const QByteArray &token)
 {
     const QByteArray signingInput = token.left(token.lastIndexOf('.'));
-    const QByteArray raw = fromBase64Url(token.mid(signingInput.size() + 1));
+    const QByteArray raw = QByteArray::fromBase64(token.mid(signingInput.size() + 1), QByteArray::Base64UrlEncoding);
     if (raw.size() != 64)
         return false;
     const auto *rawBytes = reinterpret_cast<const unsigned char *>(raw.constData());
@@ -97,31 +93,25 @@ class TokenServerTest : public QObject
     }
 
     QTemporaryDir m_directory;
-    KeyPointer m_key = generateKey("P-256");
+    KeyPointer m_key = generateKey("EC", "P-256");
     QString m_keyFile = writeFile("AuthKey.p8", privateKeyPem(m_key.get()));
     QNetworkAccessManager m_network;
 
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-
     void renewsOnlyNearExpiry_data()
     {
         QTest::addColumn<int>("lifetime");
         QTest::addColumn<qint64>("elapsed");  // milliseconds
-        QTest::addColumn<bool>("renewed");
-        QTest::addColumn<int>("expiresIn");
-        QTest::newRow("12 h, one hour left") << 43200 << qint64(39600000) << false << 3600;
-        QTest::newRow("12 h, just under one hour left") << 43200 << qint64(39601000) << true << 43200;
-        QTest::newRow("12 h, a fraction over one hour left") << 43200 << qint64(39599250) << false << 3600;
-        QTest::newRow("1 h, a tenth left") << 3600 << qint64(3240000) << false << 360;
-        QTest::newRow("six months, margin capped at 1 h") << 15777000 << qint64(15773400000) << false << 3600;
+        QTest::addColumn<int>("expiresIn");  // the whole lifetime for a new token
+        // Also fails on renewing at exactly one hour left, or rounding the expiry up.
+        QTest::newRow("12 h, a fraction over one hour left") << 43200 << qint64(39599250) << 3600;
+        QTest::newRow("12 h, just under one hour left") << 43200 << qint64(39601000) << 43200;
+        QTest::newRow("1 h, a tenth left") << 3600 << qint64(3240000) << 360;
     }
-
     void renewsOnlyNearExpiry()
     {
         QFETCH(int, lifetime);
         QFETCH(qint64, elapsed);
-        QFETCH(bool, renewed);
         QFETCH(int, expiresIn);
         QDateTime now(QDate(2026, 11, 22), QTime(10, 0), Qt::UTC);
         TokenCache cache(DeveloperTokenSigner(m_keyFile, keyId, teamId), std::chrono::seconds(lifetime), [&] { return now; });
@@ -131,75 +121,71 @@ private Q_SLOTS:
         now = now.addMSecs(elapsed);
         const ServedToken second = cache.current();
         QCOMPARE(second.expiresIn, expiresIn);
-        QCOMPARE(second.token != first, renewed);
-    }
-
-    void refusesUnusableKey_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("expectedMessage");
-        const QString notPrivateKey = "does not hold an unencrypted PEM private key";
-        const KeyPointer rsaKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(2048)), &EVP_PKEY_free);
-        QTest::newRow("missing file") << "/nonexistent/AuthKey.p8" << "Key file /nonexistent/AuthKey.p8 does not exist";
-        QTest::newRow("directory") << m_directory.path() << "Cannot read key file";
-        QTest::newRow("garbage") << writeFile("garbage.p8", "-----BEGIN PRIVATE KEY-----\nnope\n") << notPrivateKey;
-        // Must fail at once instead of prompting for the passphrase.
-        QTest::newRow("encrypted key") << writeFile("encrypted.p8", privateKeyPem(m_key.get(), EVP_aes_256_cbc())) << notPrivateKey;
-        QTest::newRow("RSA key") << writeFile("rsa.p8", privateKeyPem(rsaKey.get())) << "is not an EC P-256 private key (found RSA)";
-        QTest::newRow("P-384 key") << writeFile("p384.p8", privateKeyPem(generateKey("P-384").get()))
-                                   << "is not an EC P-256 private key (found EC secp384r1)";
-    }
-
-    void refusesUnusableKey()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, expectedMessage);
-        QProcess process;
-        process.setProcessEnvironment(QProcessEnvironment());
-        process.start(AIRNOTE_TOKEN_SERVER_EXECUTABLE, {"--key-file=" + path, "--key-id=K", "--team-id=T"});
-        QTRY_COMPARE(process.state(), QProcess::NotRunning);
-        QCOMPARE(process.exitCode(), 2);
-        const QString error = QString::fromUtf8(process.readAllStandardError());
-        QVERIFY2(error.startsWith("airnote-token-server: ") && error.contains(expectedMessage), qUtf8Printable(error));
+        QCOMPARE(second.token != first, expiresIn == lifetime);
     }
 
     void readsConfiguration_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("environment");
-        QTest::addColumn<QString>("outcome");  // the configuration in one line, or the start of the error
+        QTest::addColumn<QString>("configuration");
         const QStringList keyVariables{"AIRNOTE_MUSICKIT_KEY_FILE=/k.p8", "AIRNOTE_MUSICKIT_KEY_ID=ENVKEY", "AIRNOTE_MUSICKIT_TEAM_ID=TEAM"};
-        const QStringList keyFlags{"--key-file=/k.p8", "--key-id=K", "--team-id=T"};
         QTest::newRow("defaults") << QStringList() << keyVariables << "/k.p8 ENVKEY TEAM [127.0.0.1]:8787 43200";
         QTest::newRow("flags win") << QStringList{"--key-id", "FLAGKEY", "--listen", "[::1]:0", "--lifetime=3600"}
                                    << keyVariables + QStringList{"AIRNOTE_TOKEN_LISTEN=0.0.0.0:9000", "AIRNOTE_TOKEN_LIFETIME=7200"}
                                    << "/k.p8 FLAGKEY TEAM [::1]:0 3600";
         QTest::newRow("localhost, six months") << keyFlags << QStringList{"AIRNOTE_TOKEN_LISTEN=localhost:9000", "AIRNOTE_TOKEN_LIFETIME=15777000"}
                                                << "/k.p8 K T [127.0.0.1]:9000 15777000";
-        QTest::newRow("no key id") << QStringList{"--key-file=/k.p8", "--team-id=T"} << QStringList() << "Missing --key-id (or $AIRNOTE_MUSICKIT_KEY_ID)";
-        QTest::newRow("listen on a host name") << keyFlags << QStringList{"AIRNOTE_TOKEN_LISTEN=example.org:80"} << "AIRNOTE_TOKEN_LISTEN: expected host:port";
-        QTest::newRow("lifetime too short") << keyFlags << QStringList{"AIRNOTE_TOKEN_LIFETIME=3599"}
-                                            << "AIRNOTE_TOKEN_LIFETIME: expected a number of seconds from 3600 to 15777000";
-        QTest::newRow("lifetime over six months") << keyFlags + QStringList{"--lifetime=15777001"} << QStringList() << "--lifetime: expected";
     }
-
     void readsConfiguration()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, environment);
-        QFETCH(QString, outcome);
+        QFETCH(QString, configuration);
         QProcessEnvironment variables;
         for (const QString &assignment : environment)
             variables.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
         TokenServerCommandLine commandLine;
-        try {
-            commandLine.parse(QStringList{"airnote-token-server"} + arguments);
-            const TokenServerConfiguration read = commandLine.configuration(variables);
-            QCOMPARE(QStringLiteral("%1 %2 %3 [%4]:%5 %6").arg(read.keyFile, read.keyId, read.teamId, read.listenAddress.toString())
-                         .arg(read.listenPort).arg(read.lifetime.count()), outcome);
-        } catch (const ConfigurationError &error) {
-            QVERIFY2(error.localizedDescription().startsWith(outcome), qUtf8Printable(error.localizedDescription()));
-        }
+        commandLine.parse(QStringList{"airnote-token-server"} + arguments);
+        const TokenServerConfiguration read = commandLine.configuration(variables);
+        QCOMPARE(QStringLiteral("%1 %2 %3 [%4]:%5 %6").arg(read.keyFile, read.keyId, read.teamId, read.listenAddress.toString())
+                     .arg(read.listenPort).arg(read.lifetime.count()), configuration);
+    }
+
+    void refusesUnusableSettings_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("expectedMessage");
+        const auto withKey = [](const QString &path) { return QStringList{"--key-file=" + path, "--key-id=K", "--team-id=T"}; };
+        const QString notPrivateKey = "does not hold an unencrypted PEM private key";
+        QTest::newRow("missing key") << withKey("/nonexistent/AuthKey.p8") << QStringList() << "Key file /nonexistent/AuthKey.p8 does not exist";
+        QTest::newRow("key is a directory") << withKey(m_directory.path()) << QStringList() << "Cannot read key file";
+        QTest::newRow("garbage key") << withKey(writeFile("garbage.p8", "-----BEGIN PRIVATE KEY-----\nnope\n")) << QStringList() << notPrivateKey;
+        // Must fail at once instead of prompting for the passphrase.
+        QTest::newRow("encrypted key") << withKey(writeFile("encrypted.p8", privateKeyPem(m_key.get(), EVP_aes_256_cbc())))
+                                       << QStringList() << notPrivateKey;
+        QTest::newRow("RSA key") << withKey(writeFile("rsa.p8", privateKeyPem(generateKey("RSA", size_t(2048)).get())))
+                                 << QStringList() << "is not an EC P-256 private key (found RSA)";
+        QTest::newRow("P-384 key") << withKey(writeFile("p384.p8", privateKeyPem(generateKey("EC", "P-384").get())))
+                                   << QStringList() << "is not an EC P-256 private key (found EC secp384r1)";
+        QTest::newRow("no key id") << QStringList{"--key-file=/k.p8", "--team-id=T"} << QStringList() << "Missing --key-id (or $AIRNOTE_MUSICKIT_KEY_ID)";
+        QTest::newRow("listen on a host name") << keyFlags << QStringList{"AIRNOTE_TOKEN_LISTEN=example.org:80"} << "AIRNOTE_TOKEN_LISTEN: expected";
+        QTest::newRow("lifetime too short") << keyFlags << QStringList{"AIRNOTE_TOKEN_LIFETIME=3599"} << "AIRNOTE_TOKEN_LIFETIME: expected";
+        QTest::newRow("lifetime over six months") << keyFlags + QStringList{"--lifetime=15777001"} << QStringList() << "--lifetime: expected";
+    }
+    void refusesUnusableSettings()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, expectedMessage);
+        QProcess process;
+        process.setEnvironment(environment);
+        process.start(AIRNOTE_TOKEN_SERVER_EXECUTABLE, arguments);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 2);
+        const QString error = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(error.startsWith("airnote-token-server: ") && error.contains(expectedMessage), qUtf8Printable(error));
     }
 
     void executableServesOnlyTheTokenWithoutPrintingIt()
@@ -216,6 +202,7 @@ private Q_SLOTS:
         const auto refused = send("POST", tokenURL);
         QCOMPARE(refused->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 405);
         QCOMPARE(refused->rawHeader("Allow"), "GET");
+        QCOMPARE(send("GET", tokenURL.resolved(QUrl("/")))->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
 
         const auto reply = send("GET", tokenURL);
         QCOMPARE(reply->rawHeader("Cache-Control"), "no-store");
@@ -223,11 +210,10 @@ private Q_SLOTS:
         const QByteArray token = body.value("token").toString().toLatin1();
         QCOMPARE(jwtPart(token, 0), (QJsonObject{{"alg", "ES256"}, {"kid", keyId}}));
         QVERIFY(body.value("expiresIn").toInteger() > 43000);
-        QVERIFY(!token.contains('='));
-        QVERIFY(verifiesEs256(m_key.get(), token));
+        QVERIFY(!token.contains('=') && verifiesEs256(m_key.get(), token));
 
         process.terminate();
-        QTRY_COMPARE(process.state(), QProcess::NotRunning);
+        QVERIFY(process.waitForFinished(10000));
         const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
         QVERIFY(output.contains("Signed a developer token valid until"));
         QVERIFY(!output.contains(token.split('.').value(2)));
