@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,17 +78,21 @@ class TokenServerTest : public QObject
 {
     Q_OBJECT
 
-    QString writeFile(const QString &name, const QByteArray &contents)
+    QString writeFile(const QString &name, const QByteArray &contents,
+                      QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner)
     {
         QFile file(m_directory.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.setPermissions(permissions))
             qFatal("cannot write %s", qUtf8Printable(file.fileName()));
         return file.fileName();
     }
 
-    std::unique_ptr<QNetworkReply> send(const QByteArray &verb, const QUrl &url)
+    std::unique_ptr<QNetworkReply> send(const QByteArray &verb, const QUrl &url, const QByteArray &host = {})
     {
-        std::unique_ptr<QNetworkReply> reply(m_network.sendCustomRequest(QNetworkRequest(url), verb));
+        QNetworkRequest request(url);
+        if (!host.isEmpty())
+            request.setRawHeader("Host", host);
+        std::unique_ptr<QNetworkReply> reply(m_network.sendCustomRequest(request, verb));
         QSignalSpy(reply.get(), &QNetworkReply::finished).wait(10000);
         return reply;
     }
@@ -161,6 +166,9 @@ private Q_SLOTS:
         const QString notPrivateKey = "does not hold an unencrypted PEM private key";
         QTest::newRow("missing key") << withKey("/nonexistent/AuthKey.p8") << QStringList() << "Key file /nonexistent/AuthKey.p8 does not exist";
         QTest::newRow("key is a directory") << withKey(m_directory.path()) << QStringList() << "Cannot read key file";
+        QTest::newRow("key readable by the group") << withKey(writeFile("shared.p8", privateKeyPem(m_key.get()),
+                                                                         QFileDevice::ReadOwner | QFileDevice::ReadGroup))
+                                                   << QStringList() << "is open to other users";
         QTest::newRow("garbage key") << withKey(writeFile("garbage.p8", "-----BEGIN PRIVATE KEY-----\nnope\n")) << QStringList() << notPrivateKey;
         // Must fail at once instead of prompting for the passphrase.
         QTest::newRow("encrypted key") << withKey(writeFile("encrypted.p8", privateKeyPem(m_key.get(), EVP_aes_256_cbc())))
@@ -188,21 +196,35 @@ private Q_SLOTS:
         QVERIFY2(error.startsWith("airnote-token-server: ") && error.contains(expectedMessage), qUtf8Printable(error));
     }
 
+    // Served on every address, as behind a TLS proxy named tokens.example.org.
     void executableServesOnlyTheTokenWithoutPrintingIt()
     {
         QProcess process;
         process.setEnvironment({"AIRNOTE_MUSICKIT_KEY_FILE=" + m_keyFile, "AIRNOTE_MUSICKIT_KEY_ID=" + keyId, "AIRNOTE_MUSICKIT_TEAM_ID=" + teamId});
         process.setReadChannel(QProcess::StandardError);
-        process.start(AIRNOTE_TOKEN_SERVER_EXECUTABLE, {"--listen=127.0.0.1:0"});
+        process.start(AIRNOTE_TOKEN_SERVER_EXECUTABLE, {"--listen=0.0.0.0:0", "--host-names=Tokens.example.org"});
         QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine() || process.state() == QProcess::NotRunning, 10000);
         const QString announcement = QString::fromUtf8(process.readLine());
-        const QRegularExpressionMatch url = QRegularExpression(R"(http://127\.0\.0\.1:\d+/api/token)").match(announcement);
-        QVERIFY2(url.hasMatch(), qUtf8Printable(announcement));
-        const QUrl tokenURL(url.captured());
+        const QRegularExpressionMatch port = QRegularExpression(R"(http://0\.0\.0\.0:(\d+)/api/token)").match(announcement);
+        QVERIFY2(port.hasMatch(), qUtf8Printable(announcement));
+        QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 10000);
+        QVERIFY(process.readLine().contains("not a loopback address: put this server behind a TLS proxy"));
+        const QUrl tokenURL("http://127.0.0.1:" + port.captured(1) + "/api/token");
         const auto refused = send("POST", tokenURL);
         QCOMPARE(refused->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 405);
         QCOMPARE(refused->rawHeader("Allow"), "GET");
         QCOMPARE(send("GET", tokenURL.resolved(QUrl("/")))->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+        // A page on a name rebound to this server's address.
+        QCOMPARE(send("GET", tokenURL, "rebound.example:" + port.captured(1).toLatin1())
+                     ->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 421);
+        QCOMPARE(send("GET", tokenURL, "tokens.example.org")->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        // A body far over what a token request needs ends the connection, not the server.
+        QTcpSocket flood;
+        flood.connectToHost(QHostAddress::LocalHost, tokenURL.port());
+        QVERIFY(flood.waitForConnected(10000));
+        flood.write("POST /api/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000000\r\n\r\n");
+        flood.write(QByteArray(1 << 20, 'x'));
+        QTRY_COMPARE_WITH_TIMEOUT(flood.state(), QAbstractSocket::UnconnectedState, 10000);
 
         const auto reply = send("GET", tokenURL);
         QCOMPARE(reply->rawHeader("Cache-Control"), "no-store");
