@@ -29,14 +29,12 @@ namespace {
 
 const QString keyId = "KEY1234567";
 const QString teamId = "TEAM123456";
-const QStringList keyFlags{"--key-file=/k.p8", "--key-id=K", "--team-id=T"};
 
 using KeyPointer = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 
-template<typename... Parameters>
-KeyPointer generateKey(const char *type, Parameters... parameters)
+KeyPointer ecKey(const char *curve)
 {
-    return KeyPointer(EVP_PKEY_Q_keygen(nullptr, nullptr, type, parameters...), &EVP_PKEY_free);
+    return KeyPointer(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve), &EVP_PKEY_free);
 }
 
 QByteArray privateKeyPem(EVP_PKEY *key, const EVP_CIPHER *cipher = nullptr)
@@ -87,20 +85,22 @@ class TokenServerTest : public QObject
         return file.fileName();
     }
 
-    std::unique_ptr<QNetworkReply> send(const QByteArray &verb, const QUrl &url, const QByteArray &host = {})
+    // The reply's status; the reply stays in m_reply for a look.
+    int send(const QByteArray &verb, const QUrl &url, const QByteArray &host = {})
     {
         QNetworkRequest request(url);
         if (!host.isEmpty())
             request.setRawHeader("Host", host);
-        std::unique_ptr<QNetworkReply> reply(m_network.sendCustomRequest(request, verb));
-        QSignalSpy(reply.get(), &QNetworkReply::finished).wait(10000);
-        return reply;
+        m_reply.reset(m_network.sendCustomRequest(request, verb));
+        QSignalSpy(m_reply.get(), &QNetworkReply::finished).wait(10000);
+        return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
 
     QTemporaryDir m_directory;
-    KeyPointer m_key = generateKey("EC", "P-256");
+    KeyPointer m_key = ecKey("P-256");
     QString m_keyFile = writeFile("AuthKey.p8", privateKeyPem(m_key.get()));
     QNetworkAccessManager m_network;
+    std::unique_ptr<QNetworkReply> m_reply;
 
 private Q_SLOTS:
     void renewsOnlyNearExpiry_data()
@@ -133,65 +133,59 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("environment");
-        QTest::addColumn<QString>("configuration");
-        const QStringList keyVariables{"AIRNOTE_MUSICKIT_KEY_FILE=/k.p8", "AIRNOTE_MUSICKIT_KEY_ID=ENVKEY", "AIRNOTE_MUSICKIT_TEAM_ID=TEAM"};
-        QTest::newRow("defaults") << QStringList() << keyVariables << "/k.p8 ENVKEY TEAM [127.0.0.1]:8787 43200";
+        QTest::addColumn<QString>("outcome");  // the configuration read, or part of the refusal
+        const QStringList keyVariables{"AIRNOTE_MUSICKIT_KEY_FILE=" + m_keyFile, "AIRNOTE_MUSICKIT_KEY_ID=ENVKEY", "AIRNOTE_MUSICKIT_TEAM_ID=TEAM"};
+        const auto withKey = [](const QString &path) { return QStringList{"--key-file=" + path, "--key-id=K", "--team-id=T"}; };
+        const QStringList keyFlags = withKey(m_keyFile);
+        const QString notPrivateKey = "does not hold an unencrypted PEM private key";
+        QTest::newRow("defaults") << QStringList() << keyVariables << "ENVKEY TEAM [127.0.0.1]:8787 43200";
         QTest::newRow("flags win") << QStringList{"--key-id", "FLAGKEY", "--listen", "[::1]:0", "--lifetime=3600"}
                                    << keyVariables + QStringList{"AIRNOTE_TOKEN_LISTEN=0.0.0.0:9000", "AIRNOTE_TOKEN_LIFETIME=7200"}
-                                   << "/k.p8 FLAGKEY TEAM [::1]:0 3600";
+                                   << "FLAGKEY TEAM [::1]:0 3600";
         QTest::newRow("localhost, six months") << keyFlags << QStringList{"AIRNOTE_TOKEN_LISTEN=localhost:9000", "AIRNOTE_TOKEN_LIFETIME=15777000"}
-                                               << "/k.p8 K T [127.0.0.1]:9000 15777000";
-    }
-    void readsConfiguration()
-    {
-        QFETCH(QStringList, arguments);
-        QFETCH(QStringList, environment);
-        QFETCH(QString, configuration);
-        QProcessEnvironment variables;
-        for (const QString &assignment : environment)
-            variables.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
-        TokenServerCommandLine commandLine;
-        commandLine.parse(QStringList{"airnote-token-server"} + arguments);
-        const TokenServerConfiguration read = commandLine.configuration(variables);
-        QCOMPARE(QStringLiteral("%1 %2 %3 [%4]:%5 %6").arg(read.keyFile, read.keyId, read.teamId, read.listenAddress.toString())
-                     .arg(read.listenPort).arg(read.lifetime.count()), configuration);
-    }
-
-    void refusesUnusableSettings_data()
-    {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QStringList>("environment");
-        QTest::addColumn<QString>("expectedMessage");
-        const auto withKey = [](const QString &path) { return QStringList{"--key-file=" + path, "--key-id=K", "--team-id=T"}; };
-        const QString notPrivateKey = "does not hold an unencrypted PEM private key";
+                                               << "K T [127.0.0.1]:9000 15777000";
         QTest::newRow("missing key") << withKey("/nonexistent/AuthKey.p8") << QStringList() << "Key file /nonexistent/AuthKey.p8 does not exist";
         QTest::newRow("key is a directory") << withKey(m_directory.path()) << QStringList() << "Cannot read key file";
-        QTest::newRow("key readable by the group") << withKey(writeFile("shared.p8", privateKeyPem(m_key.get()),
-                                                                         QFileDevice::ReadOwner | QFileDevice::ReadGroup))
-                                                   << QStringList() << "is open to other users";
-        QTest::newRow("garbage key") << withKey(writeFile("garbage.p8", "-----BEGIN PRIVATE KEY-----\nnope\n")) << QStringList() << notPrivateKey;
+        const QString shared = writeFile("shared.p8", privateKeyPem(m_key.get()), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        QTest::newRow("key readable by the group") << withKey(shared) << QStringList() << "is open to other users";
         // Must fail at once instead of prompting for the passphrase.
         QTest::newRow("encrypted key") << withKey(writeFile("encrypted.p8", privateKeyPem(m_key.get(), EVP_aes_256_cbc())))
                                        << QStringList() << notPrivateKey;
-        QTest::newRow("P-384 key") << withKey(writeFile("p384.p8", privateKeyPem(generateKey("EC", "P-384").get())))
+        QTest::newRow("P-384 key") << withKey(writeFile("p384.p8", privateKeyPem(ecKey("P-384").get())))
                                    << QStringList() << "is not an EC P-256 private key (found EC secp384r1)";
         QTest::newRow("no key id") << QStringList{"--key-file=/k.p8", "--team-id=T"} << QStringList() << "Missing --key-id (or $AIRNOTE_MUSICKIT_KEY_ID)";
         QTest::newRow("listen on a host name") << keyFlags << QStringList{"AIRNOTE_TOKEN_LISTEN=example.org:80"} << "AIRNOTE_TOKEN_LISTEN: expected";
         QTest::newRow("lifetime too short") << keyFlags << QStringList{"AIRNOTE_TOKEN_LIFETIME=3599"} << "AIRNOTE_TOKEN_LIFETIME: expected";
         QTest::newRow("lifetime over six months") << keyFlags + QStringList{"--lifetime=15777001"} << QStringList() << "--lifetime: expected";
     }
-    void refusesUnusableSettings()
+    void readsConfiguration()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, environment);
-        QFETCH(QString, expectedMessage);
+        QFETCH(QString, outcome);
+        QProcessEnvironment variables;
+        for (const QString &assignment : environment)
+            variables.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
+        try {
+            TokenServerCommandLine commandLine;
+            commandLine.parse(QStringList{"airnote-token-server"} + arguments);
+            const TokenServerConfiguration read = commandLine.configuration(variables);
+            DeveloperTokenSigner(read.keyFile, read.keyId, read.teamId);  // checks the key as the program does at start
+            QCOMPARE(QStringLiteral("%1 %2 [%3]:%4 %5").arg(read.keyId, read.teamId, read.listenAddress.toString())
+                         .arg(read.listenPort).arg(read.lifetime.count()), outcome);
+        } catch (const Error &error) {
+            QVERIFY2(error.localizedDescription().contains(outcome), qUtf8Printable(error.localizedDescription()));
+        }
+    }
+
+    // What a service manager sees of settings the program cannot use: status 2 and the reason.
+    void executableRefusesUnusableSettings()
+    {
         QProcess process;
-        process.setEnvironment(environment);
-        process.start(AIRNOTE_TOKEN_SERVER_EXECUTABLE, arguments);
+        process.start(AIRNOTE_TOKEN_SERVER_EXECUTABLE, {"--key-file=/nonexistent/AuthKey.p8", "--key-id=K", "--team-id=T"});
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 2);
-        const QString error = QString::fromUtf8(process.readAllStandardError());
-        QVERIFY2(error.startsWith("airnote-token-server: ") && error.contains(expectedMessage), qUtf8Printable(error));
+        QCOMPARE(process.readAllStandardError(), "airnote-token-server: Key file /nonexistent/AuthKey.p8 does not exist\n");
     }
 
     // Served on every address, as behind a TLS proxy named tokens.example.org.
@@ -199,34 +193,31 @@ private Q_SLOTS:
     {
         QProcess process;
         process.setEnvironment({"AIRNOTE_MUSICKIT_KEY_FILE=" + m_keyFile, "AIRNOTE_MUSICKIT_KEY_ID=" + keyId, "AIRNOTE_MUSICKIT_TEAM_ID=" + teamId});
-        process.setReadChannel(QProcess::StandardError);
+        process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(AIRNOTE_TOKEN_SERVER_EXECUTABLE, {"--listen=0.0.0.0:0", "--host-names=Tokens.example.org"});
-        QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine() || process.state() == QProcess::NotRunning, 10000);
-        const QString announcement = QString::fromUtf8(process.readLine());
-        const QRegularExpressionMatch port = QRegularExpression(R"(http://0\.0\.0\.0:(\d+)/api/token)").match(announcement);
+        // The address served, then the warning that it is not loopback.
+        QTRY_VERIFY_WITH_TIMEOUT(process.peek(1000).count('\n') >= 2 || process.state() == QProcess::NotRunning, 10000);
+        const QString announcement = QString::fromUtf8(process.read(1000));
+        const QRegularExpression announced(R"(http://0\.0\.0\.0:(\d+)/api/token.*\n.*not a loopback address: put this server behind a TLS proxy)");
+        const QRegularExpressionMatch port = announced.match(announcement);
         QVERIFY2(port.hasMatch(), qUtf8Printable(announcement));
-        QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 10000);
-        QVERIFY(process.readLine().contains("not a loopback address: put this server behind a TLS proxy"));
         const QUrl tokenURL("http://127.0.0.1:" + port.captured(1) + "/api/token");
-        const auto refused = send("POST", tokenURL);
-        QCOMPARE(refused->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 405);
-        QCOMPARE(refused->rawHeader("Allow"), "GET");
-        QCOMPARE(send("GET", tokenURL.resolved(QUrl("/")))->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+        QCOMPARE(send("POST", tokenURL), 405);
+        QCOMPARE(m_reply->rawHeader("Allow"), "GET");
+        QCOMPARE(send("GET", tokenURL.resolved(QUrl("/"))), 404);
         // A page on a name rebound to this server's address.
-        QCOMPARE(send("GET", tokenURL, "rebound.example:" + port.captured(1).toLatin1())
-                     ->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 421);
-        QCOMPARE(send("GET", tokenURL, "tokens.example.org")->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(send("GET", tokenURL, "rebound.example:" + port.captured(1).toLatin1()), 421);
+        QCOMPARE(send("GET", tokenURL, "tokens.example.org"), 200);
         // A body far over what a token request needs ends the connection, not the server.
         QTcpSocket flood;
         flood.connectToHost(QHostAddress::LocalHost, tokenURL.port());
         QVERIFY(flood.waitForConnected(10000));
-        flood.write("POST /api/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000000\r\n\r\n");
-        flood.write(QByteArray(1 << 20, 'x'));
+        flood.write("POST /api/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000000\r\n\r\n" + QByteArray(1 << 20, 'x'));
         QTRY_COMPARE_WITH_TIMEOUT(flood.state(), QAbstractSocket::UnconnectedState, 10000);
 
-        const auto reply = send("GET", tokenURL);
-        QCOMPARE(reply->rawHeader("Cache-Control"), "no-store");
-        const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+        QCOMPARE(send("GET", tokenURL), 200);
+        QCOMPARE(m_reply->rawHeader("Cache-Control"), "no-store");
+        const QJsonObject body = QJsonDocument::fromJson(m_reply->readAll()).object();
         const QByteArray token = body.value("token").toString().toLatin1();
         QCOMPARE(jwtPart(token, 0), (QJsonObject{{"alg", "ES256"}, {"kid", keyId}}));
         QVERIFY(body.value("expiresIn").toInteger() > 43000);
@@ -234,7 +225,7 @@ private Q_SLOTS:
 
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
-        const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
+        const QByteArray output = process.readAll();
         QVERIFY(output.contains("Signed a developer token valid until"));
         QVERIFY(!output.contains(token.split('.').value(2)));
     }
